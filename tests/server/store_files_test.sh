@@ -6,6 +6,7 @@
 #     others could read is tightened;
 #   - a learner's row keeps the code's PBKDF2 under the store's salt and
 #     nothing else derived from it (no bucket);
+#   - a sign-in while the store fails is answered 503, not as a wrong code;
 #   - a TLS key or LRS password file others can read is refused;
 #   - --learners writes nothing and reads a copy it may not write;
 #   - --learners and --add-learner wait for another connection's write;
@@ -105,6 +106,23 @@ PY
 )
 [ "$found" = ok ] || fail "$found"
 echo "a learner's row: the code's hash under the store's salt, nothing else"
+
+# A right code while the store cannot be read: not a wrong code, and the
+# store's place is not shown.
+start "$work"
+url=$(grep -m 1 '^http' "$scratch/served")
+rename() {
+    python3 -c "import sqlite3, sys; sqlite3.connect(sys.argv[1], isolation_level=None).execute(sys.argv[2])" \
+        "$work/velmorant.sqlite" "ALTER TABLE $1 RENAME TO $2"
+}
+rename learners learners_away
+answer=$(curl -s -o "$scratch/body" -w '%{http_code}' -H "Origin: ${url%/}" -H 'Content-Type: application/json' \
+    --data "{\"code\":\"$code\"}" "${url}api/signin")
+rename learners_away learners
+stop TERM
+[ "$answer" = 503 ] && ! grep -q velmorant.sqlite "$scratch/body" ||
+    fail "a right code while the store fails: $answer $(cat "$scratch/body")"
+echo "a sign-in while the store fails: 503, without the store's place"
 
 # Secrets others can read.
 printf -- '-----BEGIN PRIVATE KEY-----\n' >"$scratch/key.pem"
