@@ -6,7 +6,8 @@
 #     others could read is tightened;
 #   - a learner's row keeps the code's PBKDF2 under the store's salt and
 #     nothing else derived from it (no bucket);
-#   - a sign-in while the store fails is answered 503, not as a wrong code;
+#   - a sign-in or a session while the store fails is answered 503, not as
+#     a wrong code or no session;
 #   - a TLS key or LRS password file others can read is refused;
 #   - --learners writes nothing and reads a copy it may not write;
 #   - --learners and --add-learner wait for another connection's write;
@@ -116,13 +117,17 @@ rename() {
         "$work/velmorant.sqlite" "ALTER TABLE $1 RENAME TO $2"
 }
 rename learners learners_away
+rename sessions sessions_away
 answer=$(curl -s -o "$scratch/body" -w '%{http_code}' -H "Origin: ${url%/}" -H 'Content-Type: application/json' \
     --data "{\"code\":\"$code\"}" "${url}api/signin")
+session=$(curl -s -o "$scratch/state" -w '%{http_code}' -H "Cookie: velmorant_session=$(printf '%064d' 7)" "${url}api/state")
 rename learners_away learners
+rename sessions_away sessions
 stop TERM
 [ "$answer" = 503 ] && ! grep -q velmorant.sqlite "$scratch/body" ||
     fail "a right code while the store fails: $answer $(cat "$scratch/body")"
-echo "a sign-in while the store fails: 503, without the store's place"
+[ "$session" = 503 ] || fail "a session looked up while the store fails: $session $(cat "$scratch/state")"
+echo "a sign-in or a session while the store fails: 503, without the store's place"
 
 # Secrets others can read.
 printf -- '-----BEGIN PRIVATE KEY-----\n' >"$scratch/key.pem"
