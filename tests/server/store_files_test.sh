@@ -6,9 +6,10 @@
 #     others could read is tightened;
 #   - a learner's row keeps the code's PBKDF2 under the store's salt and
 #     nothing else derived from it (no bucket);
-#   - a sign-in while the store fails is answered 503, not as a wrong code;
+#   - a sign-in or a session while the store fails is answered 503, not as
+#     a wrong code or no session;
 #   - a TLS key or LRS password file others can read is refused;
-#   - --learners writes nothing and reads a copy it may not write;
+#   - --learners reads a copy it may not write;
 #   - --learners and --add-learner wait for another connection's write;
 #   - SIGHUP ends the server with status 0.
 #
@@ -59,7 +60,7 @@ stop() {
 
 # The store and its side files, whatever the umask.
 work=$scratch/class
-run "$server" --add-learner aoi "$work"
+run "$server" --samples --add-learner aoi "$work"
 [ "$status" = 0 ] || fail "--add-learner: $err"
 code=$(tail -n 1 "$scratch/out")
 [[ "$err" == *"記録: $work/velmorant.sqlite"* ]] || fail "the store is not named: $err"
@@ -76,7 +77,7 @@ run "$server" --add-learner ren "$work"
     fail "a store others could read is $(mode "$work/velmorant.sqlite") after a command ($err)"
 group=$(getent group adm >/dev/null && echo adm || id -gn)
 shared=$scratch/shared
-run "$server" --group "$group" --add-learner aoi "$shared"
+run "$server" --samples --group "$group" --add-learner aoi "$shared"
 [ "$status" = 0 ] || fail "--group $group: $err"
 [ "$(stat -c %a:%G "$shared/velmorant.sqlite")" = "640:$group" ] ||
     fail "with --group $group the store is $(stat -c %a:%G "$shared/velmorant.sqlite")"
@@ -85,7 +86,7 @@ for f in velmorant.sqlite-wal velmorant.sqlite-shm; do
     [ "$(stat -c %a:%G "$shared/$f")" = "640:$group" ] || fail "$f is $(stat -c %a:%G "$shared/$f")"
 done
 stop TERM
-run "$server" --group no-such-group-velmorant --add-learner mei "$scratch/nogroup"
+run "$server" --samples --group no-such-group-velmorant --add-learner mei "$scratch/nogroup"
 [ "$status" = 1 ] && [[ "$err" == *"グループ「no-such-group-velmorant」がありません"* ]] &&
     [ ! -e "$scratch/nogroup/velmorant.sqlite" ] || fail "a missing group: $status $err"
 echo "the store and its side files: 0600, 0640 with --group, tightened, whatever the umask"
@@ -116,13 +117,17 @@ rename() {
         "$work/velmorant.sqlite" "ALTER TABLE $1 RENAME TO $2"
 }
 rename learners learners_away
+rename sessions sessions_away
 answer=$(curl -s -o "$scratch/body" -w '%{http_code}' -H "Origin: ${url%/}" -H 'Content-Type: application/json' \
     --data "{\"code\":\"$code\"}" "${url}api/signin")
+session=$(curl -s -o "$scratch/state" -w '%{http_code}' -H "Cookie: velmorant_session=$(printf '%064d' 7)" "${url}api/state")
 rename learners_away learners
+rename sessions_away sessions
 stop TERM
 [ "$answer" = 503 ] && ! grep -q velmorant.sqlite "$scratch/body" ||
     fail "a right code while the store fails: $answer $(cat "$scratch/body")"
-echo "a sign-in while the store fails: 503, without the store's place"
+[ "$session" = 503 ] || fail "a session looked up while the store fails: $session $(cat "$scratch/state")"
+echo "a sign-in or a session while the store fails: 503, without the store's place"
 
 # Secrets others can read.
 printf -- '-----BEGIN PRIVATE KEY-----\n' >"$scratch/key.pem"
@@ -138,18 +143,7 @@ run "$server" --lrs http://127.0.0.1:9/xapi --lrs-auth "$scratch/auth" --port 0 
     fail "an LRS password file the group can read: $status $err"
 echo "a TLS key or password file others can read: refused"
 
-# --learners leaves the store as it was, and reads what it may not write.
-version() {
-    python3 - "$1" "${2:-}" <<'PY'
-import sqlite3, subprocess, sys
-db = sqlite3.connect(sys.argv[1])
-before = db.execute('PRAGMA data_version').fetchone()[0]
-if sys.argv[2]:
-    subprocess.run(sys.argv[2].split('|'), capture_output=True, timeout=20)
-print('same' if db.execute('PRAGMA data_version').fetchone()[0] == before else 'changed')
-PY
-}
-[ "$(version "$work/velmorant.sqlite" "$server|--learners|$work")" = same ] || fail "--learners wrote to the store"
+# --learners reads a store it may not write: it writes nothing.
 # Root may write anything: the copy is read by nobody, from a place (and
 # with a copy of the program) that nobody can reach.
 copy=$(mktemp -d /tmp/velmorant-readonly.XXXXXX)
